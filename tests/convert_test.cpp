@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -243,6 +244,26 @@ TEST(ConvertProperty, EightDigitsWithTwoDigitPrefix)
     EXPECT_GT(checked, 10000);
 }
 
+// Eight digits read at once, as files are read, say what the rules say of
+// them: every first five digits, the rest at random.
+TEST(ConvertProperty, EightDigitsReadAtOnceAsTheRulesReadThem)
+{
+    std::mt19937 random(13);
+    for (unsigned head = 0; head < 100000; ++head) {
+        std::array<char, 9> digits;
+        std::snprintf(digits.data(), digits.size(), "%05u%03u", head, unsigned(random() % 1000));
+        const std::string_view text(digits.data(), 8);
+        const conversion::Found<char> found = conversion::find(text);
+        const conversion::Eight eight = conversion::findEight(digits.data());
+        ASSERT_EQ(eight.whole, found.whole()) << text;
+        ASSERT_EQ(eight.noRule, found.rule == conversion::Rule::NoRule) << text;
+        if (eight.whole) {
+            EXPECT_EQ(std::string_view(eight.prefix.data(), eight.prefixSize), found.prefix);
+            EXPECT_EQ(text.substr(eight.kept), found.digits) << text;
+        }
+    }
+}
+
 TEST(ConvertProperty, SingleCharacterIsShownUnchanged)
 {
     for (char32_t c : std::u32string_view{U"0123456789 a.é\t\u00a0\uffff😀\U0010FFFF"})
@@ -260,7 +281,8 @@ TEST(ConvertProperty, EveryResultHasOneOfTheKnownForms)
         for (std::size_t n = length(random); n > 0; --n)
             input += alphabet[pick(random)];
         const std::u32string got = convert(input);
-        ASSERT_TRUE(isKnownForm(input, got)) << conversion::utf8(input) << " -> " << conversion::utf8(got);
+        ASSERT_TRUE(isKnownForm(input, got))
+            << conversion::utf8(input) << " -> " << conversion::utf8(got);
 
         // Appended to what a buffer holds, and, for ASCII text, byte for byte,
         // the same result.

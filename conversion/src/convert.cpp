@@ -48,25 +48,26 @@ constexpr std::string_view noRule = "??";
 
 // Texts are of characters (char32_t), or of ASCII characters one byte each;
 // every fixed text is ASCII.
-template <typename Char> bool isDigit(Char c)
+template <typename Char> constexpr bool isDigit(Char c)
 {
     return c >= Char('0') && c <= Char('9');
 }
 
-template <typename Char> bool is(std::basic_string_view<Char> text, std::string_view fixed)
+template <typename Char>
+constexpr bool is(std::basic_string_view<Char> text, std::string_view fixed)
 {
     return std::equal(text.begin(), text.end(), fixed.begin(), fixed.end(),
         [](Char c, char f) { return c == Char(f); });
 }
 
 // The short service numbers, kept as typed.
-template <typename Char> bool isShortNumber(std::basic_string_view<Char> digits)
+template <typename Char> constexpr bool isShortNumber(std::basic_string_view<Char> digits)
 {
     return digits.size() == 2 && digits[0] == Char('1') && digits[1] >= Char('1')
         && digits[1] <= Char('8');
 }
 
-template <typename Char> Found<Char> read(std::basic_string_view<Char> input)
+template <typename Char> constexpr Found<Char> read(std::basic_string_view<Char> input)
 {
     Found<Char> found{Rule::Joined, {}, input};
     std::basic_string_view<Char> &digits = found.digits;
@@ -102,6 +103,25 @@ template <typename Char> Found<Char> read(std::basic_string_view<Char> input)
     found.prefix = found.rule == Rule::NoRule ? std::string_view() : prefix;
     return found;
 }
+
+constexpr Eight eightOf(const Found<char> &found, const char *digits)
+{
+    Eight eight{found.whole(), found.rule == Rule::NoRule,
+        std::uint8_t(found.digits.data() - digits), std::uint8_t(found.prefix.size())};
+    std::copy(found.prefix.begin(), found.prefix.end(), eight.prefix.begin());
+    return eight;
+}
+
+// What eight digits become, by their first pair, read by the rules themselves.
+constexpr std::array<Eight, 100> eights = [] {
+    std::array<Eight, 100> table{};
+    for (std::size_t pair = 0; pair < table.size(); ++pair) {
+        const std::array<char, 8> digits{
+            char('0' + pair / 10), char('0' + pair % 10), '0', '0', '0', '0', '0', '0'};
+        table[pair] = eightOf(read(std::string_view(digits.data(), digits.size())), digits.data());
+    }
+    return table;
+}();
 
 template <typename Char> void show(const Found<Char> &found, std::basic_string<Char> &out)
 {
@@ -141,6 +161,17 @@ template <typename Char> void show(const Found<Char> &found, std::basic_string<C
 }
 
 } // namespace
+
+Eight findEight(const char *digits)
+{
+    const Eight &entry = eights[std::size_t(digits[0] - '0') * 10 + std::size_t(digits[1] - '0')];
+    // The rule of 161 alone reads past the first pair, at the start of the
+    // digits it leaves: there the eight are read the whole way.
+    const char *left = digits + entry.kept;
+    if (left[0] == '1' && left[1] == '6' && left[2] == '1')
+        return eightOf(read(std::string_view(digits, 8)), digits);
+    return entry;
+}
 
 Found<char32_t> find(std::u32string_view input)
 {

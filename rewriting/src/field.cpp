@@ -421,18 +421,23 @@ bool quickShape(std::string_view field, std::array<char, 8> &digits, char &separ
 
 // The new number of such a field, in its style, written at `to`: at most
 // 0800, then three pairs each after a separator, 13 bytes.
-std::size_t writeQuickly(const conversion::Found<char> &found, char separator, char *to)
+std::size_t writeQuickly(
+    const conversion::Eight &eight, const std::array<char, 8> &digits, char separator, char *to)
 {
-    std::size_t size = 0;
-    for (char c : found.prefix)
-        to[size++] = c;
-    for (std::size_t k = 0; k + 1 < found.digits.size(); k += 2) {
-        if (separator)
-            to[size++] = separator;
-        to[size++] = found.digits[k];
-        to[size++] = found.digits[k + 1];
+    std::memcpy(to, eight.prefix.data(), eight.prefix.size()); // its size or less: no loop
+    char *at = to + eight.prefixSize;
+    if (!separator) {
+        const std::size_t count = digits.size() - eight.kept;
+        std::memcpy(at, digits.data() + eight.kept, count);
+        return eight.prefixSize + count;
     }
-    return size;
+    for (std::size_t k = eight.kept; k < digits.size(); k += 2) {
+        at[0] = separator;
+        at[1] = digits[k];
+        at[2] = digits[k + 1];
+        at += 3;
+    }
+    return std::size_t(at - to);
 }
 
 // Such a field read once: false for any other field; else its verdict, and
@@ -443,9 +448,11 @@ bool readQuickly(std::string_view field, char *to, Verdict &verdict, std::size_t
     char separator;
     if (!quickShape(field, digits, separator))
         return false;
-    const conversion::Found<char> found = conversion::find({digits.data(), digits.size()});
-    verdict = verdictOf(found);
-    size = verdict == Verdict::Converted ? writeQuickly(found, separator, to) : 0;
+    const conversion::Eight eight = conversion::findEight(digits.data());
+    verdict = eight.noRule ? Verdict::NoRule
+        : eight.whole      ? Verdict::Converted
+                           : Verdict::Unchanged;
+    size = eight.whole ? writeQuickly(eight, digits, separator, to) : 0;
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Conversion of an eight-digit telephone number into the ten-digit plan.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,7 @@ template <typename Char> struct Found
 
     // A whole number of the new plan: a prefix of two digits and eight
     // digits, or the free-phone 0800 and six.
-    bool whole() const
+    constexpr bool whole() const
     {
         const std::size_t wanted = prefix.size() == 2 ? 8 : prefix == "0800" ? 6 : 0;
         if (rule != Rule::Grouped || digits.size() != wanted)
@@ -41,6 +43,19 @@ template <typename Char> struct Found
 // char32_t is one character; the second takes ASCII text, a byte each.
 Found<char32_t> find(std::u32string_view input);
 Found<char> find(std::string_view asciiInput);
+
+// Eight ASCII digits, as most numbers of a file are written, read at once:
+// what find() makes of them, told from a table of their first pair.
+struct Eight
+{
+    bool whole = false;  // a whole number of the new plan
+    bool noRule = false; // the first two digits have no rule
+    // When whole: its prefix, then the eight digits from `kept` on. Eight
+    // bytes in all, passed in a register.
+    std::uint8_t kept = 0, prefixSize = 0;
+    std::array<char, 4> prefix{};
+};
+Eight findEight(const char *digits);
 
 // The window's text for what was found, appended to `out`.
 void appendShown(const Found<char32_t> &found, std::u32string &out);
