@@ -93,6 +93,7 @@ TEST(Field, WrittenFormsTheirStylesAndWhatIsLeftAlone)
         {"+33 42 12 34 56", C, "+33 4 42 12 34 56", U"42123456"},
         {"00 33 42 12 34 56", C, "00 33 4 42 12 34 56", U"42123456"},
         {"19 33 42 12 34 56", C, "00 33 4 42 12 34 56", U"42123456"},
+        {"1933.42.12.34.56", C, "0033.4.42.12.34.56", U"42123456"},
         {"+33 (1) 45 67 89 01", C, "+33 1 45 67 89 01", U"16145678901"},
         {"+33.42.12.34.56", C, "+33.4.42.12.34.56", U"42123456"},
         {"+33 05 12 34 56", C, "+33 800 12 34 56", U"05123456"},
@@ -152,6 +153,9 @@ TEST(Field, WrittenFormsTheirStylesAndWhatIsLeftAlone)
         Verdict verdict;
         const std::string got = rewritten(c.field, &verdict);
         EXPECT_EQ(verdict, c.verdict);
+        // A blank before it takes it past the quick readings of common
+        // fields: the full reading must agree with them.
+        EXPECT_EQ(rewritten(" " + c.field), " " + got);
         if (c.verdict != C) {
             EXPECT_EQ(got, c.field);
             continue;

@@ -419,19 +419,14 @@ bool quickShape(std::string_view field, std::array<char, 8> &digits, char &separ
     return (word & highs) == zeros && ((word + sixes) & highs) == zeros;
 }
 
-// The new number of such a field, in its style, written at `to`: at most
-// 0800, then three pairs each after a separator, 13 bytes.
-std::size_t writeQuickly(
-    const conversion::Eight &eight, const std::array<char, 8> &digits, char separator, char *to)
+// A new number in a quick field's style, written at `to`: its prefix, then
+// the subscriber's digits in pairs, each after the separator.
+std::size_t writeQuickly(std::string_view prefix, std::string_view digits, char separator, char *to)
 {
-    std::memcpy(to, eight.prefix.data(), eight.prefix.size()); // its size or less: no loop
-    char *at = to + eight.prefixSize;
-    if (!separator) {
-        const std::size_t count = digits.size() - eight.kept;
-        std::memcpy(at, digits.data() + eight.kept, count);
-        return eight.prefixSize + count;
-    }
-    for (std::size_t k = eight.kept; k < digits.size(); k += 2) {
+    char *at = std::copy(prefix.begin(), prefix.end(), to);
+    if (!separator)
+        return std::size_t(std::copy(digits.begin(), digits.end(), at) - to);
+    for (std::size_t k = 0; k + 1 < digits.size(); k += 2) {
         at[0] = separator;
         at[1] = digits[k];
         at[2] = digits[k + 1];
@@ -452,7 +447,68 @@ bool readQuickly(std::string_view field, char *to, Verdict &verdict, std::size_t
     verdict = eight.noRule ? Verdict::NoRule
         : eight.whole      ? Verdict::Converted
                            : Verdict::Unchanged;
-    size = eight.whole ? writeQuickly(eight, digits, separator, to) : 0;
+    size = eight.whole ? writeQuickly({eight.prefix.data(), eight.prefixSize},
+               {digits.data() + eight.kept, digits.size() - eight.kept}, separator, to)
+                       : 0;
+    return true;
+}
+
+// The heads written with no blank of their own, as long as the longest.
+constexpr std::size_t shortHead = 5;
+
+// A quick field after a head written with no blank, (1), 16, +33, 0033..., and
+// one separator: (1) 45.67.89.01 and +33 42 12 34 56, as directories and
+// phones wrote them. Read as readQuickly() reads, the head as rewriteCore()
+// writes it.
+bool readWithHead(std::string_view field, char *to, Verdict &verdict, std::size_t &size)
+{
+    std::size_t split = 0;
+    while (split < field.size() && split <= shortHead && field[split] != ' ' && field[split] != '.'
+        && field[split] != '-' && field[split] != '/')
+        ++split;
+    std::array<char, 8> digits;
+    char separator;
+    if (split == 0 || split > shortHead || split == field.size()
+        || !quickShape(field.substr(split + 1), digits, separator))
+        return false;
+    const std::string_view written = field.substr(0, split);
+    const Head *head = std::find_if(
+        heads.begin(), heads.end(), [written](const Head &h) { return same(h.groups, written); });
+    if (head == heads.end())
+        return false;
+    std::string_view prefix, subscriber{digits.data(), digits.size()};
+    std::array<char, 11> paris{'1', '6', '1'};
+    conversion::Eight eight;
+    if (head->paris) {
+        std::copy(digits.begin(), digits.end(), paris.begin() + 3);
+        const conversion::Found<char> found = conversion::find({paris.data(), paris.size()});
+        verdict = verdictOf(found);
+        prefix = found.prefix;
+        subscriber = found.digits;
+    } else {
+        eight = conversion::findEight(digits.data());
+        verdict = eight.noRule ? Verdict::NoRule
+            : eight.whole      ? Verdict::Converted
+                               : Verdict::Unchanged;
+        prefix = {eight.prefix.data(), eight.prefixSize};
+        subscriber.remove_prefix(eight.kept);
+    }
+    size = 0;
+    if (verdict != Verdict::Converted)
+        return true;
+    if (head->abroad) {
+        // None of these is of Paris: the head, its old access made new, the
+        // separator, then the national number without its 0.
+        std::copy(written.begin(), written.end(), to);
+        if (written.starts_with("19")) {
+            to[0] = newAccess()[0];
+            to[1] = newAccess()[1];
+        }
+        to[split] = field[split];
+        size = split + 1;
+        prefix.remove_prefix(1);
+    }
+    size += writeQuickly(prefix, subscriber, separator, to + size);
     return true;
 }
 
@@ -460,7 +516,8 @@ bool quickly(std::string_view field, std::string &out, Verdict &verdict)
 {
     std::array<char, quickSize> made;
     std::size_t size;
-    if (!readQuickly(field, made.data(), verdict, size))
+    if (!readQuickly(field, made.data(), verdict, size)
+        && !readWithHead(field, made.data(), verdict, size))
         return false;
     if (size)
         out.append(made.data(), size);
@@ -548,7 +605,8 @@ std::size_t convertQuickly(std::string_view field, char *to)
 {
     Verdict verdict;
     std::size_t size;
-    return readQuickly(field, to, verdict, size) ? size : 0;
+    return readQuickly(field, to, verdict, size) || readWithHead(field, to, verdict, size) ? size
+                                                                                           : 0;
 }
 
 Verdict rewriteField(std::string_view field, std::string &out, std::vector<Number> *numbers)

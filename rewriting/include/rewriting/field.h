@@ -45,10 +45,10 @@ Verdict rewriteField(
     std::string_view field, std::string &out, std::vector<Number> *numbers = nullptr);
 
 // The field most files hold, eight digits alone or in four pairs with one
-// separator, when it converts: its new number, in its style, written at `to`
-// (at most quickSize bytes), and the number's length. 0 for any other field,
+// separator, perhaps after a head such as (1) or +33, when it converts: its new number, in its
+// style, written at `to` (at most quickSize bytes), and the number's length. 0 for any other field,
 // to be read by rewriteField.
-inline constexpr std::size_t quickSize = 16;
+inline constexpr std::size_t quickSize = 24;
 std::size_t convertQuickly(std::string_view field, char *to);
 
 } // namespace rewriting
