@@ -299,7 +299,10 @@ TEST(Files, OnlyTheFieldsChangeAndASecondPassChangesNothing)
             vcard.text(";ext=12" + end + "TEL;ENCODING=QUOTED-PRINTABLE:42 12 34 56" + end);
             vcard.text("tel;type=WORK;" + end + " type=pref:");
             vcard.field(pick(fields));
-            vcard.text(end + "PHOTO;ENCODING=b:AAAA" + end + " 42123456" + end + "END:VCARD" + end);
+            vcard.text(end + "PHOTO;ENCODING=b:AAAA" + end + " 42123456" + end);
+            // A soft break: the line after it is the note's, whatever it looks like.
+            vcard.text("NOTE;QUOTED-PRINTABLE:Bureau=" + end + "TEL:42 12 34 56" + end);
+            vcard.text("END:VCARD" + end);
         }
         csv.text("Nom;\"Adresse; ville\";T\xC3\xA9l\xC3\xA9phone;Fax;Note" + end);
         for (int k = 0; k < 6; ++k) {

@@ -105,7 +105,11 @@ void LineReader::split(std::string_view piece, std::string &out)
         const char *found
             = static_cast<const char *>(std::memchr(piece.data() + at, ending, piece.size() - at));
         const std::size_t end = found ? std::size_t(found - piece.data()) + 1 : piece.size();
-        if (!passing && partial.empty() && lines > 0 && kept == at) {
+        if (!passing && partial.empty() && lines > 0) {
+            // What waits to be copied goes first: after a line read by line(),
+            // the next may be quick again.
+            out.append(piece.substr(kept, at - kept));
+            kept = at;
             if (const std::size_t read = quickLines(piece.substr(at), ending, out)) {
                 at = kept = at + read;
                 continue;

@@ -3,6 +3,7 @@
 #include "bytes.h"
 #include "readers.h"
 
+#include <cstring>
 #include <vector>
 
 namespace rewriting {
@@ -83,8 +84,7 @@ private:
                 return true;
             }
         }
-        const std::string_view name = nameOf(text);
-        if (whole && (sameLetters(name, "TEL") || sameLetters(name, "X-MS-TEL"))) {
+        if (whole && isTel(text)) {
             held = text;
             heldLine = lines;
             state = State::Tel;
@@ -93,6 +93,36 @@ private:
         if (quotedPrintable(text))
             state = State::QuotedPrintable;
         return true;
+    }
+
+    // Lines that need no state past their own: the properties that are no
+    // TEL and do not go on quoted-printable, and each TEL whose next line is
+    // in view and no fold of it, written at once. Any other line is left to
+    // line().
+    std::size_t quickLines(std::string_view text, char lineEnd, std::string &out) override
+    {
+        if (state != State::Properties)
+            return 0;
+        std::size_t at = 0, copied = 0;
+        for (;;) {
+            const char *found = static_cast<const char *>(
+                std::memchr(text.data() + at, lineEnd, text.size() - at));
+            if (!found)
+                break;
+            const std::size_t end = std::size_t(found - text.data()) + 1;
+            const std::string_view line = text.substr(at, end - at);
+            if (line.size() > longestField || quotedPrintable(line))
+                break;
+            if (isTel(line)) {
+                if (end == text.size() || isFold(text.substr(end)))
+                    break;
+                copied = at + rewriteTel(text.substr(copied, at - copied), line, lines + 1, out);
+            }
+            ++lines;
+            at = end;
+        }
+        out.append(text.substr(copied, at - copied));
+        return at;
     }
 
     void end(std::string &out) override
@@ -112,7 +142,19 @@ private:
             && containsLetters(property.substr(0, property.find(':')), "QUOTED-PRINTABLE");
     }
 
-    void writeHeldTel(std::string &out);
+    static bool isTel(std::string_view line)
+    {
+        const std::string_view name = nameOf(line);
+        return sameLetters(name, "TEL") || sameLetters(name, "X-MS-TEL");
+    }
+
+    void writeHeldTel(std::string &out)
+    {
+        out += std::string_view(held).substr(rewriteTel({held.data(), 0}, held, heldLine, out));
+        held.clear();
+    }
+    std::size_t rewriteTel(
+        std::string_view before, std::string_view property, std::size_t line, std::string &out);
 
     State state = State::Properties;
     std::string held; // the TEL property, folds and all
@@ -121,18 +163,34 @@ private:
     std::vector<std::size_t> from; // where each byte of it stands in held
 };
 
-// The held TEL property, unfolded to read its value, written back as it came
-// but for the number, which keeps no fold of its own.
-void VCardReader::writeHeldTel(std::string &out)
+// The colon that ends a property's name and parameters: the first outside a
+// quoted parameter.
+std::size_t colonOf(std::string_view property)
 {
-    const std::string_view raw = withoutLineEnd(held);
-    std::size_t colon = 0;
-    for (bool quotedParameter = false; colon < raw.size(); ++colon) {
-        if (raw[colon] == '"')
+    const std::size_t colon = std::min(property.find(':'), property.size());
+    if (property.substr(0, colon).find('"') == property.npos)
+        return colon; // as most properties are
+    std::size_t at = 0;
+    for (bool quotedParameter = false; at < property.size(); ++at) {
+        if (property[at] == '"')
             quotedParameter = !quotedParameter;
-        else if (raw[colon] == ':' && !quotedParameter)
+        else if (property[at] == ':' && !quotedParameter)
             break;
     }
+    return at;
+}
+
+// A TEL property, unfolded to read its value, its number rewritten: appends
+// `before` (the bytes just before it, still to be written), the property up
+// to its number and what the number becomes, and gives where the bytes
+// after the number start in the property, to go as they came; or appends
+// `before` alone and gives 0, when the whole property goes as it came. The
+// number keeps no fold of its own.
+std::size_t VCardReader::rewriteTel(
+    std::string_view before, std::string_view property, std::size_t line, std::string &out)
+{
+    const std::string_view raw = withoutLineEnd(property);
+    const std::size_t colon = colonOf(raw);
     const std::string_view parameters = raw.substr(0, colon);
     std::string_view value = raw.substr(std::min(colon + 1, raw.size()));
     // Where each byte of the value stands in the property as written: where
@@ -159,20 +217,16 @@ void VCardReader::writeHeldTel(std::string &out)
         offset = 4;
         number = value.substr(4, value.find(';') == value.npos ? value.npos : value.find(';') - 4);
     }
-    const bool encoded = encodedForTransport(parameters);
     const std::size_t start = out.size();
-    bool changed = false;
-    if (!encoded && !number.empty()) {
-        out += std::string_view(held).substr(0, written(offset));
-        changed = field(number, out, heldLine) == Verdict::Converted;
-        if (changed)
-            out += std::string_view(held).substr(written(offset + number.size() - 1) + 1);
-    }
-    if (!changed) {
+    if (!number.empty() && !encodedForTransport(parameters)) {
+        // `before` ends where the property starts: one copy for both.
+        out.append(before.data(), before.size() + written(offset));
+        if (field(number, out, line) == Verdict::Converted)
+            return written(offset + number.size() - 1) + 1;
         out.resize(start);
-        out += held;
     }
-    held.clear();
+    out += before;
+    return 0;
 }
 
 } // namespace
