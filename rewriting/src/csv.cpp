@@ -67,7 +67,7 @@ private:
 
     std::size_t readRow(std::string_view piece, std::size_t from);
     void headerRow(std::string_view row);
-    void endCell(std::string &out, bool atLineEnd);
+    void endCell(std::string_view text, std::string &out, bool atLineEnd);
     std::size_t countLines(std::string_view text) const
     {
         return std::size_t(std::count(text.begin(), text.end(), lineEnd));
@@ -217,9 +217,14 @@ void CsvReader::feed(std::string_view piece, std::string &out)
             i = firstOf(piece, i, delimiter, lineEnd);
             if (i < piece.size()) {
                 const bool ended = piece[i] == lineEnd;
-                if (keeping) {
+                if (keeping && cell.empty()) {
+                    // A cell within the piece, as most are: read where it stands.
+                    endCell(piece.substr(copied, i - copied), out, ended);
+                    copied = i;
+                } else if (keeping) {
                     toCell(i);
-                    endCell(out, ended);
+                    endCell(cell, out, ended);
+                    cell.clear();
                 }
                 column = ended ? 0 : column + 1;
                 line += ended;
@@ -354,11 +359,10 @@ void CsvReader::headerRow(std::string_view row)
     }
 }
 
-// Writes the held cell, each number in it rewritten; at a line end, its CRs
+// Writes a cell, each number in it rewritten; at a line end, its CRs
 // stay after it. A cell Excel keeps as text, ="42123456", is read inside.
-void CsvReader::endCell(std::string &out, bool atLineEnd)
+void CsvReader::endCell(std::string_view text, std::string &out, bool atLineEnd)
 {
-    std::string_view text = cell;
     std::size_t returns = 0;
     while (atLineEnd && text.ends_with('\r')) {
         text.remove_suffix(1);
@@ -393,7 +397,6 @@ void CsvReader::endCell(std::string &out, bool atLineEnd)
         out += text; // text after the closing quote: not a cell to read
     }
     out.append(returns, '\r');
-    cell.clear();
 }
 
 void CsvReader::finish(std::string &out)
@@ -421,7 +424,7 @@ void CsvReader::finish(std::string &out)
     case State::Plain:
     case State::QuoteInQuotes:
         if (keeping)
-            endCell(out, false);
+            endCell(cell, out, false);
         break;
     case State::CellStart:
     case State::Tail:
