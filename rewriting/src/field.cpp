@@ -419,17 +419,24 @@ bool quickShape(std::string_view field, std::array<char, 8> &digits, char &separ
     return (word & highs) == zeros && ((word + sixes) & highs) == zeros;
 }
 
+// A new number's prefix, at most four bytes: copied in one store.
+struct Prefix
+{
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
+};
+
 // A new number in a quick field's style, written at `to`: its prefix, then
 // the subscriber's digits in pairs, each after the separator.
-std::size_t writeQuickly(std::string_view prefix, std::string_view digits, char separator, char *to)
+std::size_t writeQuickly(const Prefix &prefix, std::string_view digits, char separator, char *to)
 {
-    char *at = std::copy(prefix.begin(), prefix.end(), to);
+    std::memcpy(to, prefix.bytes.data(), prefix.bytes.size());
+    char *at = to + prefix.size;
     if (!separator)
         return std::size_t(std::copy(digits.begin(), digits.end(), at) - to);
     for (std::size_t k = 0; k + 1 < digits.size(); k += 2) {
         at[0] = separator;
-        at[1] = digits[k];
-        at[2] = digits[k + 1];
+        std::memcpy(at + 1, digits.data() + k, 2);
         at += 3;
     }
     return std::size_t(at - to);
@@ -447,7 +454,7 @@ bool readQuickly(std::string_view field, char *to, Verdict &verdict, std::size_t
     verdict = eight.noRule ? Verdict::NoRule
         : eight.whole      ? Verdict::Converted
                            : Verdict::Unchanged;
-    size = eight.whole ? writeQuickly({eight.prefix.data(), eight.prefixSize},
+    size = eight.whole ? writeQuickly({eight.prefix, eight.prefixSize},
                {digits.data() + eight.kept, digits.size() - eight.kept}, separator, to)
                        : 0;
     return true;
@@ -476,21 +483,23 @@ bool readWithHead(std::string_view field, char *to, Verdict &verdict, std::size_
         heads.begin(), heads.end(), [written](const Head &h) { return same(h.groups, written); });
     if (head == heads.end())
         return false;
-    std::string_view prefix, subscriber{digits.data(), digits.size()};
+    Prefix prefix;
+    std::string_view subscriber{digits.data(), digits.size()};
     std::array<char, 11> paris{'1', '6', '1'};
     conversion::Eight eight;
     if (head->paris) {
         std::copy(digits.begin(), digits.end(), paris.begin() + 3);
         const conversion::Found<char> found = conversion::find({paris.data(), paris.size()});
         verdict = verdictOf(found);
-        prefix = found.prefix;
+        prefix.size = std::min(found.prefix.size(), prefix.bytes.size());
+        std::copy_n(found.prefix.begin(), prefix.size, prefix.bytes.begin());
         subscriber = found.digits;
     } else {
         eight = conversion::findEight(digits.data());
         verdict = eight.noRule ? Verdict::NoRule
             : eight.whole      ? Verdict::Converted
                                : Verdict::Unchanged;
-        prefix = {eight.prefix.data(), eight.prefixSize};
+        prefix = {eight.prefix, eight.prefixSize};
         subscriber.remove_prefix(eight.kept);
     }
     size = 0;
@@ -506,7 +515,7 @@ bool readWithHead(std::string_view field, char *to, Verdict &verdict, std::size_
         }
         to[split] = field[split];
         size = split + 1;
-        prefix.remove_prefix(1);
+        prefix = {{prefix.bytes[1], prefix.bytes[2], prefix.bytes[3]}, prefix.size - 1};
     }
     size += writeQuickly(prefix, subscriber, separator, to + size);
     return true;
