@@ -192,7 +192,8 @@ struct Made
         file += bytes;
         expected += bytes;
     }
-    void field(std::string_view bytes)
+    // `folds`: the lines of its property before its own, where a report is placed.
+    void field(std::string_view bytes, std::size_t folds = 0)
     {
         Verdict verdict;
         expected += rewritten(bytes, &verdict);
@@ -202,7 +203,7 @@ struct Made
             std::size_t line = 1;
             for (std::size_t at = file.find(end); at != file.npos; at = file.find(end, at + 1))
                 ++line;
-            noRule.push_back(line);
+            noRule.push_back(line - folds);
         }
         file += bytes;
     }
@@ -298,7 +299,7 @@ TEST(Files, OnlyTheFieldsChangeAndASecondPassChangesNothing)
             vcard.field("+33-42-12-34-56");
             vcard.text(";ext=12" + end + "TEL;ENCODING=QUOTED-PRINTABLE:42 12 34 56" + end);
             vcard.text("tel;type=WORK;" + end + " type=pref:");
-            vcard.field(pick(fields));
+            vcard.field(pick(fields), 1);
             vcard.text(end + "PHOTO;ENCODING=b:AAAA" + end + " 42123456" + end);
             // A soft break: the line after it is the note's, whatever it looks like.
             vcard.text("NOTE;QUOTED-PRINTABLE:Bureau=" + end + "TEL:42 12 34 56" + end);
@@ -329,9 +330,7 @@ TEST(Files, OnlyTheFieldsChangeAndASecondPassChangesNothing)
             ASSERT_EQ(once.out, made->expected) << "format " << int(format) << ", round " << round;
             EXPECT_EQ(once.counts.converted, made->counts.converted);
             EXPECT_EQ(once.counts.reported, made->counts.reported);
-            if (format != rewriting::Format::VCard) { // a card's are its properties' first lines
-                EXPECT_EQ(once.lines, made->noRule) << "round " << round;
-            }
+            EXPECT_EQ(once.lines, made->noRule) << "round " << round;
             ASSERT_EQ(convertedInPieces(format, once.out, random).out, once.out);
         }
     }

@@ -98,30 +98,104 @@ inline bool containsLetters(std::string_view text, std::string_view part)
     return false;
 }
 
-// Where the first of two bytes stands from `from` on, or the end: eight
+// Where the first of some bytes stands from `from` on, or the end: eight
 // bytes at a time, as most of a file is bytes to pass over.
-inline std::size_t firstOf(std::string_view text, std::size_t from, char a, char b)
+template <typename... Chars>
+inline std::size_t firstOf(std::string_view text, std::size_t from, Chars... bytes)
 {
     std::size_t i = from;
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-        const std::uint64_t as = ones * static_cast<unsigned char>(a);
-        const std::uint64_t bs = ones * static_cast<unsigned char>(b);
         // The high bit of each byte that is zero; none above the first is
         // wrong, and the first is all that is read.
         const auto zeros = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
         for (; i + 8 <= text.size(); i += 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + i, 8);
-            if (const std::uint64_t found = zeros(word ^ as) | zeros(word ^ bs))
+            if (const std::uint64_t found
+                = (zeros(word ^ (ones * static_cast<unsigned char>(bytes))) | ...))
                 return i + std::size_t(std::countr_zero(found) / 8);
         }
     }
     for (; i < text.size(); ++i) {
-        if (text[i] == a || text[i] == b)
+        if (((text[i] == bytes) || ...))
             return i;
     }
     return text.size();
+}
+
+// How many times a byte stands in a text, eight bytes at a time.
+inline std::size_t countOf(std::string_view text, char c)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, lows = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t cs = ones * static_cast<unsigned char>(c);
+    std::size_t count = 0, i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t v = word ^ cs;
+        // The high bit of each byte that is zero, and of no other.
+        const std::uint64_t zero = ~(((v & lows) + lows) | v | lows);
+        count += std::size_t(((zero >> 7) * ones) >> 56);
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == c;
+    return count;
+}
+
+// Where a vCard's reader must read from `from` on: the letters TEL in any
+// case, which every TEL property's name holds, or an = before a line end,
+// a soft break of quoted-printable; the end when neither stands there. Any
+// other line is passed as it is, and its end counted in `lineEnds`. 16
+// bytes at a time where the processor compares 16 in one step.
+inline std::size_t telOrSoftBreak(
+    std::string_view text, std::size_t from, char lineEnd, std::size_t &lineEnds)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lowerCase = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+    const auto same = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // Line ends counted in bytes, each up to 255, added up before they overflow.
+    __m128i ends = zero;
+    const auto addEnds = [&] {
+        const __m128i sums = _mm_sad_epu8(ends, zero);
+        lineEnds += std::size_t(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+        ends = zero;
+    };
+    for (int rounds = 1; i + 18 <= text.size(); i += 16, ++rounds) {
+        const auto at = [&](std::size_t k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i + k));
+        };
+        const __m128i first = at(0), second = at(1), third = at(2);
+        const __m128i tel = _mm_and_si128(_mm_and_si128(same(_mm_or_si128(first, lowerCase), 't'),
+                                              same(_mm_or_si128(second, lowerCase), 'e')),
+            same(_mm_or_si128(third, lowerCase), 'l'));
+        const __m128i softBreak
+            = _mm_and_si128(same(first, '='), _mm_or_si128(same(second, '\r'), same(second, '\n')));
+        if (const auto found = unsigned(_mm_movemask_epi8(_mm_or_si128(tel, softBreak)))) {
+            const std::size_t place = i + std::size_t(std::countr_zero(found));
+            addEnds();
+            lineEnds += countOf(text.substr(i, place - i), lineEnd);
+            return place;
+        }
+        ends = _mm_sub_epi8(ends, same(first, lineEnd));
+        if (rounds == 255) {
+            addEnds();
+            rounds = 0;
+        }
+    }
+    addEnds();
+#endif
+    for (std::size_t passed = i;; ++i) {
+        i = firstOf(text, i, 't', 'T', '=');
+        const std::string_view rest = text.substr(i);
+        if (rest.empty()
+            || (rest[0] == '=' ? rest.size() == 1 || rest[1] == '\r' || rest[1] == '\n'
+                               : sameLetters(rest.substr(0, 3), "tel"))) {
+            lineEnds += countOf(text.substr(passed, i - passed), lineEnd);
+            return i;
+        }
+    }
 }
 
 #if defined(__SSE2__)

@@ -105,6 +105,8 @@ private:
             return 0;
         std::size_t at = 0, copied = 0;
         for (;;) {
+            // The lines before the next that may need reading, passed at once.
+            at = lineStart(text.substr(0, telOrSoftBreak(text, at, lineEnd, lines)), at, lineEnd);
             const char *found = static_cast<const char *>(
                 std::memchr(text.data() + at, lineEnd, text.size() - at));
             if (!found)
@@ -123,6 +125,13 @@ private:
         }
         out.append(text.substr(copied, at - copied));
         return at;
+    }
+
+    // Where the line that holds the end of `text` starts, from `from` on.
+    static std::size_t lineStart(std::string_view text, std::size_t from, char lineEnd)
+    {
+        const std::size_t end = text.rfind(lineEnd);
+        return end == text.npos || end < from ? from : end + 1;
     }
 
     void end(std::string &out) override
