@@ -278,6 +278,11 @@ Verdict verdictOf(const conversion::Found<char> &found)
     return found.whole() ? Verdict::Converted : Verdict::Unchanged;
 }
 
+Verdict verdictOf(const conversion::Eight &eight)
+{
+    return eight.noRule ? Verdict::NoRule : eight.whole ? Verdict::Converted : Verdict::Unchanged;
+}
+
 // The new number, written piece by piece where a number written by people,
 // at most `longest` bytes, always fits.
 struct Composed
@@ -451,9 +456,7 @@ bool readQuickly(std::string_view field, char *to, Verdict &verdict, std::size_t
     if (!quickShape(field, digits, separator))
         return false;
     const conversion::Eight eight = conversion::findEight(digits.data());
-    verdict = eight.noRule ? Verdict::NoRule
-        : eight.whole      ? Verdict::Converted
-                           : Verdict::Unchanged;
+    verdict = verdictOf(eight);
     size = eight.whole ? writeQuickly({eight.prefix, eight.prefixSize},
                {digits.data() + eight.kept, digits.size() - eight.kept}, separator, to)
                        : 0;
@@ -496,9 +499,7 @@ bool readWithHead(std::string_view field, char *to, Verdict &verdict, std::size_
         subscriber = found.digits;
     } else {
         eight = conversion::findEight(digits.data());
-        verdict = eight.noRule ? Verdict::NoRule
-            : eight.whole      ? Verdict::Converted
-                               : Verdict::Unchanged;
+        verdict = verdictOf(eight);
         prefix = {eight.prefix, eight.prefixSize};
         subscriber.remove_prefix(eight.kept);
     }
