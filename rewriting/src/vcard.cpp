@@ -31,6 +31,8 @@ std::string_view nameOf(std::string_view line)
 // such encodings.
 bool encodedForTransport(std::string_view parameters)
 {
+    if (firstOf(parameters, 0, 'b', 'B') == parameters.size())
+        return false; // each of the three holds a B, and most parameters none
     for (std::size_t start = parameters.find(';'); start != parameters.npos;) {
         const std::size_t end = std::min(parameters.find(';', start + 1), parameters.size());
         std::string_view parameter = parameters.substr(start + 1, end - start - 1);
@@ -118,7 +120,8 @@ private:
             if (isTel(line)) {
                 if (end == text.size() || isFold(text.substr(end)))
                     break;
-                copied = at + rewriteTel(text.substr(copied, at - copied), line, lines + 1, out);
+                copied = at
+                    + rewriteTel(text.substr(copied, at - copied), line, lines + 1, false, out);
             }
             ++lines;
             at = end;
@@ -159,11 +162,12 @@ private:
 
     void writeHeldTel(std::string &out)
     {
-        out += std::string_view(held).substr(rewriteTel({held.data(), 0}, held, heldLine, out));
+        out += std::string_view(held).substr(
+            rewriteTel({held.data(), 0}, held, heldLine, true, out));
         held.clear();
     }
-    std::size_t rewriteTel(
-        std::string_view before, std::string_view property, std::size_t line, std::string &out);
+    std::size_t rewriteTel(std::string_view before, std::string_view property, std::size_t line,
+        bool mayBeFolded, std::string &out);
 
     State state = State::Properties;
     std::string held; // the TEL property, folds and all
@@ -176,8 +180,8 @@ private:
 // quoted parameter.
 std::size_t colonOf(std::string_view property)
 {
-    const std::size_t colon = std::min(property.find(':'), property.size());
-    if (property.substr(0, colon).find('"') == property.npos)
+    const std::size_t colon = firstOf(property, 0, ':', '"');
+    if (colon == property.size() || property[colon] == ':')
         return colon; // as most properties are
     std::size_t at = 0;
     for (bool quotedParameter = false; at < property.size(); ++at) {
@@ -194,9 +198,10 @@ std::size_t colonOf(std::string_view property)
 // to its number and what the number becomes, and gives where the bytes
 // after the number start in the property, to go as they came; or appends
 // `before` alone and gives 0, when the whole property goes as it came. The
-// number keeps no fold of its own.
-std::size_t VCardReader::rewriteTel(
-    std::string_view before, std::string_view property, std::size_t line, std::string &out)
+// number keeps no fold of its own; a property of one line is not searched
+// for folds.
+std::size_t VCardReader::rewriteTel(std::string_view before, std::string_view property,
+    std::size_t line, bool mayBeFolded, std::string &out)
 {
     const std::string_view raw = withoutLineEnd(property);
     const std::size_t colon = colonOf(raw);
@@ -205,7 +210,7 @@ std::size_t VCardReader::rewriteTel(
     // Where each byte of the value stands in the property as written: where
     // it is folded, each line end and the blank after it are not the value's.
     const std::size_t valueStart = raw.size() - value.size();
-    const bool folded = value.find('\n') != value.npos;
+    const bool folded = mayBeFolded && value.find('\n') != value.npos;
     if (folded) {
         unfolded.clear();
         from.clear();
