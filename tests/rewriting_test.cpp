@@ -306,6 +306,20 @@ TEST(Files, OnlyTheFieldsChangeAndASecondPassChangesNothing)
             vcard.text("END:VCARD" + end);
         }
         csv.text("Nom;\"Adresse; ville\";T\xC3\xA9l\xC3\xA9phone;Fax;Note" + end);
+        // Rows with no quote up to their last number, as most are, save one
+        // with a quote at its start; and one that ends early.
+        const std::pair<std::string, std::string> rows[]
+            = {{"Dupont", ";\"vu" + end + "a;42 12 34 56\"" + end}, {"\"Dupont; fils\"", end},
+                {"Dupont", ""}, {"Dupont", end}};
+        for (const auto &[first, tail] : rows) {
+            csv.text(first + ";Paris;");
+            csv.field(pick(fields));
+            csv.text(tail.empty() ? end : ";");
+            if (!tail.empty()) {
+                csv.field(pick(fields));
+                csv.text(tail);
+            }
+        }
         for (int k = 0; k < 6; ++k) {
             csv.text(k % 2 ? "Dupont;\"Paris; 11e\";"
                            : "\"Dupont \"\"Jean\"\"; fils\";\"42 12 34 56" + end + "Paris\";");

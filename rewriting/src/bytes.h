@@ -198,6 +198,38 @@ inline std::size_t telOrSoftBreak(
     }
 }
 
+// Where the set bits of each byte stand, for nthBit().
+inline constexpr auto bitsOfByte = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> places{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned bit = 0, k = 0; bit < 8; ++bit) {
+            if (byte >> bit & 1)
+                places[byte][k++] = std::uint8_t(bit);
+        }
+    }
+    return places;
+}();
+
+// The place of the set bit of `bits` that has n before it, or 64 when there
+// are no more than n; `count` is told how many there are. From the counts
+// of its bytes, with no loop: the processor may have no instruction for it.
+inline std::size_t nthBit(std::uint64_t bits, std::size_t n, std::size_t &count)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::uint64_t perByte = bits - ((bits >> 1) & 0x5555555555555555u);
+    perByte = (perByte & 0x3333333333333333u) + ((perByte >> 2) & 0x3333333333333333u);
+    perByte = (perByte + (perByte >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    // Byte k: the bits up to the end of byte k, at most 64.
+    const std::uint64_t upTo = perByte * ones;
+    count = std::size_t(upTo >> 56);
+    if (n >= count)
+        return 64;
+    const std::uint64_t reached = ((upTo | highs) - ones * (n + 1)) & highs;
+    const auto byte = unsigned(std::countr_zero(reached) / 8);
+    const auto before = std::size_t((upTo << 8) >> (8 * byte) & 0xFF);
+    return 8 * byte + bitsOfByte[bits >> (8 * byte) & 0xFF][n - before];
+}
+
 #if defined(__SSE2__)
 // Where a CSV's delimiters, quotes and line ends stand, found 64 bytes at a
 // time and kept as bits: a run of cells is passed over in a few steps.
@@ -229,23 +261,34 @@ public:
             const std::uint64_t passed = marks[0] & live;
             const std::uint64_t stops
                 = (marks[2] | (marks[1] & (passed << 1 | std::uint64_t(afterDelimiter)))) & live;
-            // The count-th delimiter, or as many as the block holds (no
-            // call to count bits: the processor may have no instruction for it).
-            std::uint64_t rest = passed;
-            std::size_t found = 1;
-            for (; found < count && rest; ++found)
-                rest &= rest - 1;
-            if (rest) {
-                const auto last = std::size_t(std::countr_zero(rest));
+            // The count-th delimiter, or as many as the block holds.
+            std::size_t found;
+            if (const std::size_t last = nthBit(passed, count - 1, found); last < 64) {
                 const std::uint64_t upToLast
                     = last == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << last) - 1;
                 return stops & upToLast ? std::string_view::npos : at + last + 1;
             }
             if (stops)
                 return std::string_view::npos;
-            count -= found - 1;
+            count -= found;
             afterDelimiter = passed >> 63;
             from = at + 64;
+        }
+    }
+
+    // The first delimiter or line end from `from` on, npos when the text
+    // ends first.
+    std::size_t cellEnd(std::size_t from)
+    {
+        for (;; from = (from & ~std::size_t(63)) + 64) {
+            const std::size_t at = from & ~std::size_t(63);
+            if (at + 64 > text.size())
+                return std::string_view::npos;
+            if (at != block)
+                mark(at);
+            if (const std::uint64_t found
+                = (marks[0] | marks[2]) & ~std::uint64_t(0) << (from - at))
+                return at + std::size_t(std::countr_zero(found));
         }
     }
 

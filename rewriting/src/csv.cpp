@@ -66,6 +66,10 @@ private:
     };
 
     std::size_t readRow(std::string_view piece, std::size_t from);
+#if defined(__SSE2__)
+    bool quickRow(std::string_view piece, std::size_t &i, std::size_t &copied, CsvMarks &marks,
+        std::string &out);
+#endif
     void headerRow(std::string_view row);
     void endCell(std::string_view text, std::string &out, bool atLineEnd);
     std::size_t countLines(std::string_view text) const
@@ -126,6 +130,57 @@ std::size_t CsvReader::readRow(std::string_view piece, std::size_t from)
     return i;
 }
 
+#if defined(__SSE2__)
+// A row from its start at `i`, read at once when it stands whole in the
+// piece and none of its cells up to the last converted one opens a quote, as
+// most rows: its cells found first, then written. False, with nothing read,
+// for any other row, which is read cell by cell.
+bool CsvReader::quickRow(
+    std::string_view piece, std::size_t &i, std::size_t &copied, CsvMarks &marks, std::string &out)
+{
+    struct Cell
+    {
+        std::size_t start, end;
+    };
+    std::array<Cell, 4> cells;
+    std::size_t count = 0, at = i, quotedLines = 0;
+    bool ended = false;
+    for (std::size_t k = 0; k < converted.size();) {
+        if (at == piece.size() || piece[at] == '"')
+            return false;
+        if (!converted[k]) {
+            at = marks.pastDelimiters(at, nextConverted[k] - k);
+            k = nextConverted[k];
+            if (at == std::string_view::npos)
+                return false;
+            continue;
+        }
+        const std::size_t end = marks.cellEnd(at);
+        if (end == std::string_view::npos || count == cells.size())
+            return false;
+        cells[count++] = {at, end};
+        at = end + 1;
+        ended = piece[end] == lineEnd;
+        if (ended && ++k < converted.size())
+            return false; // a short row
+        k += !ended;
+    }
+    if (!ended && (at = marks.pastRowEnd(at, quotedLines)) == std::string_view::npos)
+        return false;
+    quoted = false;
+    cellLine = line;
+    for (std::size_t k = 0; k < count; ++k) {
+        out.append(piece.substr(copied, cells[k].start - copied));
+        endCell(piece.substr(cells[k].start, cells[k].end - cells[k].start), out,
+            ended && k + 1 == count);
+        copied = cells[k].end;
+    }
+    line += 1 + quotedLines;
+    i = at;
+    return true;
+}
+#endif
+
 void CsvReader::feed(std::string_view piece, std::string &out)
 {
     std::size_t copied = 0; // the bytes before it are written or held
@@ -162,6 +217,10 @@ void CsvReader::feed(std::string_view piece, std::string &out)
             i = piece.size();
             break;
         case State::CellStart:
+#if defined(__SSE2__)
+            if (column == 0 && quickRow(piece, i, copied, marks, out))
+                break;
+#endif
             if (column >= converted.size()) {
                 state = State::Tail;
                 break;
@@ -381,7 +440,11 @@ void CsvReader::endCell(std::string_view text, std::string &out, bool atLineEnd)
         after = text.substr(text.size() - after.size() - formulaQuote.size());
         inner = inner.substr(1 + formulaQuote.size(), inner.size() - 1 - 2 * formulaQuote.size());
     }
-    if (!quoted || wholeQuotes) {
+    if (quoted && !wholeQuotes) {
+        out += text; // text after the closing quote: not a cell to read
+    } else if (before.empty() && quickField(inner, out)) {
+        // One number alone, as most cells hold.
+    } else {
         out += before;
         const bool several = inner.find(':') != inner.npos;
         for (std::size_t start = 0;;) {
@@ -393,10 +456,9 @@ void CsvReader::endCell(std::string_view text, std::string &out, bool atLineEnd)
             start = joint + numberJoint.size();
         }
         out += after;
-    } else {
-        out += text; // text after the closing quote: not a cell to read
     }
-    out.append(returns, '\r');
+    if (returns)
+        out.append(returns, '\r');
 }
 
 void CsvReader::finish(std::string &out)

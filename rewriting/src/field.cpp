@@ -394,7 +394,8 @@ Verdict rewriteCore(const Written &w, Composed &out)
 // Eight digits alone, or in four pairs with one separator, as most fields
 // hold them: their digits, and the separator (0 for none). False for any
 // other field, which is read whole.
-bool quickShape(std::string_view field, std::array<char, 8> &digits, char &separator)
+[[gnu::always_inline]] inline bool quickShape(
+    std::string_view field, std::array<char, 8> &digits, char &separator)
 {
     // The eight digits as one word, gathered in registers: written to memory
     // piecewise and read back whole, they would stall.
@@ -433,7 +434,8 @@ struct Prefix
 
 // A new number in a quick field's style, written at `to`: its prefix, then
 // the subscriber's digits in pairs, each after the separator.
-std::size_t writeQuickly(const Prefix &prefix, std::string_view digits, char separator, char *to)
+[[gnu::always_inline]] inline std::size_t writeQuickly(
+    const Prefix &prefix, std::string_view digits, char separator, char *to)
 {
     std::memcpy(to, prefix.bytes.data(), prefix.bytes.size());
     char *at = to + prefix.size;
@@ -448,8 +450,11 @@ std::size_t writeQuickly(const Prefix &prefix, std::string_view digits, char sep
 }
 
 // Such a field read once: false for any other field; else its verdict, and
-// when it is converted, the new number written at `to` and its length.
-bool readQuickly(std::string_view field, char *to, Verdict &verdict, std::size_t &size)
+// when it is converted, the new number written at `to` and its length. It
+// and the two above are inlined whatever the build's optimisation: most
+// fields of a file pass here, and a call costs as much as their work.
+[[gnu::always_inline]] inline bool readQuickly(
+    std::string_view field, char *to, Verdict &verdict, std::size_t &size)
 {
     std::array<char, 8> digits;
     char separator;

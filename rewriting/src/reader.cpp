@@ -17,15 +17,8 @@ std::string said(const Counts &counts)
 Verdict Reader::field(
     std::string_view text, std::string &out, std::size_t line, std::string_view place)
 {
-    if (!listing) {
-        // Most fields: no number to keep for a report.
-        std::array<char, quickSize> made;
-        if (const std::size_t size = convertQuickly(text, made.data())) {
-            out.append(made.data(), size);
-            ++counted.converted;
-            return Verdict::Converted;
-        }
-    }
+    if (quickField(text, out))
+        return Verdict::Converted;
     numbers.clear();
     const Verdict verdict = rewriteField(text, out, &numbers);
     for (const Number &number : numbers) {
@@ -47,6 +40,18 @@ Verdict Reader::field(
     if (numbers.empty() && !trimmed(text).empty())
         ++counted.left;
     return verdict;
+}
+
+bool Reader::quickField(std::string_view text, std::string &out)
+{
+    if (listing)
+        return false;
+    // Most fields: no number to keep for a report.
+    std::array<char, quickSize> made;
+    const std::size_t size = convertQuickly(text, made.data());
+    out.append(made.data(), size);
+    counted.converted += size != 0;
+    return size != 0;
 }
 
 void Reader::takeFrom(Reader &inner)

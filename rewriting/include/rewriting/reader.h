@@ -65,6 +65,9 @@ protected:
     // converts it; a blank field is not counted.
     Verdict field(
         std::string_view text, std::string &out, std::size_t line, std::string_view place = {});
+    // A field of the common shape, converted at once: false, and nothing
+    // written, for any other, or when conversions are listed.
+    bool quickField(std::string_view text, std::string &out);
     void problem(std::size_t line, std::string said);
     void countLeft() { ++counted.left; }
     void countConverted() { ++counted.converted; }
