@@ -211,10 +211,15 @@ inline constexpr auto bitsOfByte = [] {
 }();
 
 // The place of the set bit of `bits` that has n before it, or 64 when there
-// are no more than n; `count` is told how many there are. From the counts
-// of its bytes, with no loop: the processor may have no instruction for it.
+// are no more than n, and then `count` is told how many there are. From the
+// counts of its bytes, with no loop: the processor may have no instruction
+// for it.
 inline std::size_t nthBit(std::uint64_t bits, std::size_t n, std::size_t &count)
 {
+    if (n == 0 || bits == 0) { // the next cell, or none in this block
+        count = 0;
+        return bits ? std::size_t(std::countr_zero(bits)) : 64;
+    }
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     std::uint64_t perByte = bits - ((bits >> 1) & 0x5555555555555555u);
     perByte = (perByte & 0x3333333333333333u) + ((perByte >> 2) & 0x3333333333333333u);
