@@ -253,13 +253,18 @@ TEST(ConvertProperty, EightDigitsReadAtOnceAsTheRulesReadThem)
         std::array<char, 9> digits;
         std::snprintf(digits.data(), digits.size(), "%05u%03u", head, unsigned(random() % 1000));
         const std::string_view text(digits.data(), 8);
-        const conversion::Found<char> found = conversion::find(text);
-        const conversion::Eight eight = conversion::findEight(digits.data());
-        ASSERT_EQ(eight.whole, found.whole()) << text;
-        ASSERT_EQ(eight.noRule, found.rule == conversion::Rule::NoRule) << text;
-        if (eight.whole) {
-            EXPECT_EQ(std::string_view(eight.prefix.data(), eight.prefixSize), found.prefix);
-            EXPECT_EQ(text.substr(eight.kept), found.digits) << text;
+        // Alone, and after Paris's 161.
+        const std::string paris = "161" + std::string(text);
+        for (const auto &[eight, read] : {std::pair{conversion::findEight(digits.data()), text},
+                 std::pair{
+                     conversion::findEightAfterParis(digits.data()), std::string_view(paris)}}) {
+            const conversion::Found<char> found = conversion::find(read);
+            ASSERT_EQ(eight.whole, found.whole()) << read;
+            ASSERT_EQ(eight.noRule, found.rule == conversion::Rule::NoRule) << read;
+            if (eight.whole) {
+                EXPECT_EQ(std::string_view(eight.prefix.data(), eight.prefixSize), found.prefix);
+                EXPECT_EQ(text.substr(eight.kept), found.digits) << read;
+            }
         }
     }
 }

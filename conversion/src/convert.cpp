@@ -123,6 +123,14 @@ constexpr std::array<Eight, 100> eights = [] {
     return table;
 }();
 
+// After 161, the rules read no further: one answer, whatever the eight.
+constexpr Eight afterParis = [] {
+    const std::array<char, 11> digits{'1', '6', '1', '0', '0', '0', '0', '0', '0', '0', '0'};
+    Eight eight = eightOf(read(std::string_view(digits.data(), digits.size())), digits.data());
+    eight.kept = std::uint8_t(eight.kept - 3);
+    return eight;
+}();
+
 template <typename Char> void show(const Found<Char> &found, std::basic_string<Char> &out)
 {
     // Every text appended is composed first, at most 16 characters, and
@@ -171,6 +179,11 @@ Eight findEight(const char *digits)
     if (left[0] == '1' && left[1] == '6' && left[2] == '1')
         return eightOf(read(std::string_view(digits, 8)), digits);
     return entry;
+}
+
+Eight findEightAfterParis(const char *)
+{
+    return afterParis;
 }
 
 Found<char32_t> find(std::u32string_view input)

@@ -173,10 +173,14 @@ inline std::size_t telOrSoftBreak(
         const __m128i softBreak
             = _mm_and_si128(same(first, '='), _mm_or_si128(same(second, '\r'), same(second, '\n')));
         if (const auto found = unsigned(_mm_movemask_epi8(_mm_or_si128(tel, softBreak)))) {
-            const std::size_t place = i + std::size_t(std::countr_zero(found));
+            const auto bit = unsigned(std::countr_zero(found));
             addEnds();
-            lineEnds += countOf(text.substr(i, place - i), lineEnd);
-            return place;
+            // The line ends before it, a bit each: one, mostly.
+            for (auto before
+                 = unsigned(_mm_movemask_epi8(same(first, lineEnd))) & ((1u << bit) - 1);
+                 before; before &= before - 1)
+                ++lineEnds;
+            return i + bit;
         }
         ends = _mm_sub_epi8(ends, same(first, lineEnd));
         if (rounds == 255) {

@@ -470,6 +470,16 @@ struct Prefix
 
 // The heads written with no blank of their own, as long as the longest.
 constexpr std::size_t shortHead = 5;
+// Those heads, which a quick field may follow: eight of the table's rows.
+constexpr auto shortHeads = [] {
+    std::array<Head, 8> found{};
+    std::size_t count = 0;
+    for (const Head &head : heads) {
+        if (!head.groups.empty() && head.groups.find(' ') == head.groups.npos)
+            found.at(count++) = head; // more would not compile
+    }
+    return found;
+}();
 
 // A quick field after a head written with no blank, (1), 16, +33, 0033..., and
 // one separator: (1) 45.67.89.01 and +33 42 12 34 56, as directories and
@@ -487,27 +497,15 @@ bool readWithHead(std::string_view field, char *to, Verdict &verdict, std::size_
         || !quickShape(field.substr(split + 1), digits, separator))
         return false;
     const std::string_view written = field.substr(0, split);
-    const Head *head = std::find_if(
-        heads.begin(), heads.end(), [written](const Head &h) { return same(h.groups, written); });
-    if (head == heads.end())
+    const Head *head = std::find_if(shortHeads.begin(), shortHeads.end(),
+        [written](const Head &h) { return same(h.groups, written); });
+    if (head == shortHeads.end())
         return false;
-    Prefix prefix;
-    std::string_view subscriber{digits.data(), digits.size()};
-    std::array<char, 11> paris{'1', '6', '1'};
-    conversion::Eight eight;
-    if (head->paris) {
-        std::copy(digits.begin(), digits.end(), paris.begin() + 3);
-        const conversion::Found<char> found = conversion::find({paris.data(), paris.size()});
-        verdict = verdictOf(found);
-        prefix.size = std::min(found.prefix.size(), prefix.bytes.size());
-        std::copy_n(found.prefix.begin(), prefix.size, prefix.bytes.begin());
-        subscriber = found.digits;
-    } else {
-        eight = conversion::findEight(digits.data());
-        verdict = verdictOf(eight);
-        prefix = {eight.prefix, eight.prefixSize};
-        subscriber.remove_prefix(eight.kept);
-    }
+    const conversion::Eight eight = head->paris ? conversion::findEightAfterParis(digits.data())
+                                                : conversion::findEight(digits.data());
+    verdict = verdictOf(eight);
+    Prefix prefix{eight.prefix, eight.prefixSize};
+    const std::string_view subscriber{digits.data() + eight.kept, digits.size() - eight.kept};
     size = 0;
     if (verdict != Verdict::Converted)
         return true;

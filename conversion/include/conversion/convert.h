@@ -56,6 +56,9 @@ struct Eight
     std::array<char, 4> prefix{};
 };
 Eight findEight(const char *digits);
+// The same, dialled after 161, as Paris was from the provinces: what find()
+// makes of the eleven digits, the kept ones counted from the eight.
+Eight findEightAfterParis(const char *digits);
 
 // The window's text for what was found, appended to `out`.
 void appendShown(const Found<char32_t> &found, std::u32string &out);
