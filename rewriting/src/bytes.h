@@ -333,19 +333,18 @@ private:
     void mark(std::size_t at)
     {
         block = at;
-        marks = {};
-        for (int part = 0; part < 4; ++part) {
-            const __m128i sixteen
-                = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + at + 16 * part));
-            const auto bits = [&](__m128i pattern) {
+        const auto load = [&](std::size_t k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + at + k));
+        };
+        const __m128i a = load(0), b = load(16), c = load(32), d = load(48);
+        const auto bits = [&](__m128i pattern) {
+            const auto part = [pattern](__m128i sixteen) {
                 return std::uint64_t(static_cast<std::uint16_t>(
-                           _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, pattern))))
-                    << (16 * part);
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, pattern))));
             };
-            marks[0] |= bits(delimiters);
-            marks[1] |= bits(quotes);
-            marks[2] |= bits(ends);
-        }
+            return part(a) | part(b) << 16 | part(c) << 32 | part(d) << 48;
+        };
+        marks = {bits(delimiters), bits(quotes), bits(ends)};
     }
 
     std::string_view text;
