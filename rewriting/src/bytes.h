@@ -262,10 +262,8 @@ public:
         bool afterDelimiter = false; // the block before ended with one
         for (;;) {
             const std::size_t at = from & ~std::size_t(63);
-            if (at + 64 > text.size())
+            if (!inView(at))
                 return std::string_view::npos;
-            if (at != block)
-                mark(at);
             const std::uint64_t live = ~std::uint64_t(0) << (from - at);
             const std::uint64_t passed = marks[0] & live;
             const std::uint64_t stops
@@ -291,10 +289,8 @@ public:
     {
         for (;; from = (from & ~std::size_t(63)) + 64) {
             const std::size_t at = from & ~std::size_t(63);
-            if (at + 64 > text.size())
+            if (!inView(at))
                 return std::string_view::npos;
-            if (at != block)
-                mark(at);
             if (const std::uint64_t found
                 = (marks[0] | marks[2]) & ~std::uint64_t(0) << (from - at))
                 return at + std::size_t(std::countr_zero(found));
@@ -310,10 +306,8 @@ public:
         std::size_t quotedLines = 0;
         for (;; from = (from & ~std::size_t(63)) + 64) {
             const std::size_t at = from & ~std::size_t(63);
-            if (at + 64 > text.size())
+            if (!inView(at))
                 return std::string_view::npos;
-            if (at != block)
-                mark(at);
             for (std::uint64_t found = (marks[1] | marks[2]) & ~std::uint64_t(0) << (from - at);
                  found; found &= found - 1) {
                 const auto bit = std::size_t(std::countr_zero(found));
@@ -330,6 +324,17 @@ public:
     }
 
 private:
+    // Whether the block at `at`, a multiple of 64, lies whole in the text:
+    // then it is marked, if it is not yet.
+    bool inView(std::size_t at)
+    {
+        if (at + 64 > text.size())
+            return false;
+        if (at != block)
+            mark(at);
+        return true;
+    }
+
     void mark(std::size_t at)
     {
         block = at;
