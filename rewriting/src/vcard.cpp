@@ -120,8 +120,11 @@ private:
             if (isTel(line)) {
                 if (end == text.size() || isFold(text.substr(end)))
                     break;
+                // A line that ends in LF holds no other; one that ends in
+                // CR may hold an LF, which is read as a fold.
                 copied = at
-                    + rewriteTel(text.substr(copied, at - copied), line, lines + 1, false, out);
+                    + rewriteTel(
+                        text.substr(copied, at - copied), line, lines + 1, lineEnd != '\n', out);
             }
             ++lines;
             at = end;
@@ -198,8 +201,8 @@ std::size_t colonOf(std::string_view property)
 // to its number and what the number becomes, and gives where the bytes
 // after the number start in the property, to go as they came; or appends
 // `before` alone and gives 0, when the whole property goes as it came. The
-// number keeps no fold of its own; a property of one line is not searched
-// for folds.
+// number keeps no fold of its own; a property that cannot hold one is not
+// searched for it.
 std::size_t VCardReader::rewriteTel(std::string_view before, std::string_view property,
     std::size_t line, bool mayBeFolded, std::string &out)
 {
