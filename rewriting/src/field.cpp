@@ -433,20 +433,39 @@ struct Prefix
 };
 
 // A new number in a quick field's style, written at `to`: its prefix, then
-// the subscriber's digits in pairs, each after the separator.
+// the subscriber's digits in pairs, each after the separator. `written` is the
+// field's eight digits as they stand, with their separators, the first
+// `kept` of them dropped.
 [[gnu::always_inline]] inline std::size_t writeQuickly(
-    const Prefix &prefix, std::string_view digits, char separator, char *to)
+    const Prefix &prefix, std::string_view written, std::size_t kept, char separator, char *to)
 {
     std::memcpy(to, prefix.bytes.data(), prefix.bytes.size());
     char *at = to + prefix.size;
-    if (!separator)
-        return std::size_t(std::copy(digits.begin(), digits.end(), at) - to);
-    for (std::size_t k = 0; k + 1 < digits.size(); k += 2) {
-        at[0] = separator;
-        std::memcpy(at + 1, digits.data() + k, 2);
-        at += 3;
+    if (separator && kept % 2) {
+        // Never from the rules today: paired again, as the digits stand in
+        // pairs (digit d at d + d / 2).
+        for (std::size_t d = kept; d + 1 < 8; d += 2, at += 3) {
+            at[0] = separator;
+            at[1] = written[d + d / 2];
+            at[2] = written[d + 1 + (d + 1) / 2];
+        }
+        return std::size_t(at - to);
     }
-    return std::size_t(at - to);
+    // Else the kept pairs are the field's own bytes from the separator
+    // before them, or from the first digit after a separator put first.
+    std::size_t from = separator ? kept / 2 * 3 : kept;
+    if (separator && kept == 0)
+        *at++ = separator;
+    else if (separator)
+        --from;
+    const std::string_view kept_ = written.substr(from);
+    if (kept_.size() >= 8) { // two words that may overlap, not a call
+        std::memcpy(at, kept_.data(), 8);
+        std::memcpy(at + kept_.size() - 8, kept_.data() + kept_.size() - 8, 8);
+    } else {
+        std::copy(kept_.begin(), kept_.end(), at);
+    }
+    return std::size_t(at + kept_.size() - to);
 }
 
 // Such a field read once: false for any other field; else its verdict, and
@@ -462,21 +481,30 @@ struct Prefix
         return false;
     const conversion::Eight eight = conversion::findEight(digits.data());
     verdict = verdictOf(eight);
-    size = eight.whole ? writeQuickly({eight.prefix, eight.prefixSize},
-               {digits.data() + eight.kept, digits.size() - eight.kept}, separator, to)
-                       : 0;
+    size = eight.whole
+        ? writeQuickly({eight.prefix, eight.prefixSize}, field, eight.kept, separator, to)
+        : 0;
     return true;
 }
 
-// The heads written with no blank of their own, as long as the longest.
-constexpr std::size_t shortHead = 5;
-// Those heads, which a quick field may follow: eight of the table's rows.
+// The heads written with no blank of their own, which a quick field may
+// follow: eight of the table's rows, each with its bytes as the low bytes of
+// a word, as a little-endian load reads them.
+struct ShortHead
+{
+    const Head *head = nullptr;
+    std::uint64_t bytes = 0;
+};
 constexpr auto shortHeads = [] {
-    std::array<Head, 8> found{};
+    std::array<ShortHead, 8> found{};
     std::size_t count = 0;
     for (const Head &head : heads) {
-        if (!head.groups.empty() && head.groups.find(' ') == head.groups.npos)
-            found.at(count++) = head; // more would not compile
+        if (head.groups.empty() || head.groups.find(' ') != head.groups.npos)
+            continue;
+        std::uint64_t bytes = 0;
+        for (std::size_t k = 0; k < head.groups.size(); ++k)
+            bytes |= std::uint64_t(static_cast<unsigned char>(head.groups.at(k))) << 8 * k;
+        found.at(count++) = {&head, bytes}; // more would not compile
     }
     return found;
 }();
@@ -487,41 +515,46 @@ constexpr auto shortHeads = [] {
 // writes it.
 bool readWithHead(std::string_view field, char *to, Verdict &verdict, std::size_t &size)
 {
-    std::size_t split = 0;
-    while (split < field.size() && split <= shortHead && field[split] != ' ' && field[split] != '.'
-        && field[split] != '-' && field[split] != '/')
-        ++split;
+    // The shortest: a head of two, a separator and eight digits.
+    if (std::endian::native != std::endian::little || field.size() < 11)
+        return false;
+    // The head is what stands before the first separator of the first word.
+    std::uint64_t word;
+    std::memcpy(&word, field.data(), 8);
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto zeros = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t separators = zeros(word ^ ones * ' ') | zeros(word ^ ones * '.')
+        | zeros(word ^ ones * '-') | zeros(word ^ ones * '/');
+    const auto split = std::size_t(std::countr_zero(separators) / 8);
     std::array<char, 8> digits;
     char separator;
-    if (split == 0 || split > shortHead || split == field.size()
-        || !quickShape(field.substr(split + 1), digits, separator))
+    if (split == 0 || split > 5 || !quickShape(field.substr(split + 1), digits, separator))
         return false;
-    const std::string_view written = field.substr(0, split);
-    const Head *head = std::find_if(shortHeads.begin(), shortHeads.end(),
-        [written](const Head &h) { return same(h.groups, written); });
-    if (head == shortHeads.end())
+    const std::uint64_t written = word & ((std::uint64_t(1) << 8 * split) - 1);
+    const auto found = std::find_if(shortHeads.begin(), shortHeads.end(),
+        [written](const ShortHead &h) { return h.bytes == written; });
+    if (found == shortHeads.end())
         return false;
+    const Head *head = found->head;
     const conversion::Eight eight = head->paris ? conversion::findEightAfterParis(digits.data())
                                                 : conversion::findEight(digits.data());
     verdict = verdictOf(eight);
     Prefix prefix{eight.prefix, eight.prefixSize};
-    const std::string_view subscriber{digits.data() + eight.kept, digits.size() - eight.kept};
     size = 0;
     if (verdict != Verdict::Converted)
         return true;
     if (head->abroad) {
         // None of these is of Paris: the head, its old access made new, the
         // separator, then the national number without its 0.
-        std::copy(written.begin(), written.end(), to);
-        if (written.starts_with("19")) {
+        std::memcpy(to, field.data(), 8);
+        if (field.starts_with("19")) {
             to[0] = newAccess()[0];
             to[1] = newAccess()[1];
         }
-        to[split] = field[split];
         size = split + 1;
         prefix = {{prefix.bytes[1], prefix.bytes[2], prefix.bytes[3]}, prefix.size - 1};
     }
-    size += writeQuickly(prefix, subscriber, separator, to + size);
+    size += writeQuickly(prefix, field.substr(split + 1), eight.kept, separator, to + size);
     return true;
 }
 
