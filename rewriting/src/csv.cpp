@@ -171,8 +171,12 @@ bool CsvReader::quickRow(
     cellLine = line;
     for (std::size_t k = 0; k < count; ++k) {
         out.append(piece.substr(copied, cells[k].start - copied));
-        endCell(piece.substr(cells[k].start, cells[k].end - cells[k].start), out,
-            ended && k + 1 == count);
+        const std::string_view text = piece.substr(cells[k].start, cells[k].end - cells[k].start);
+        // One number alone, as most cells hold, goes straight to the field:
+        // one it takes ends in a digit and starts with no =, so that no CR
+        // is to be kept after it and no formula opened.
+        if (!quickField(text, out))
+            endCell(text, out, ended && k + 1 == count);
         copied = cells[k].end;
     }
     line += 1 + quotedLines;
