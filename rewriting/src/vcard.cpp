@@ -14,11 +14,8 @@ namespace {
 // parameters or its value; empty when the line holds neither.
 std::string_view nameOf(std::string_view line)
 {
-    std::size_t end = 0;
-    while (end < line.size() && line[end] != ';' && line[end] != ':') {
-        if (++end > 64)
-            return {}; // no name is so long
-    }
+    line = line.substr(0, 65); // no name is longer than 64
+    const std::size_t end = firstOf(line, 0, ';', ':');
     if (end == line.size())
         return {};
     std::string_view name = line.substr(0, end);
@@ -207,6 +204,18 @@ std::size_t VCardReader::rewriteTel(std::string_view before, std::string_view pr
     std::size_t line, bool mayBeFolded, std::string &out)
 {
     const std::string_view raw = withoutLineEnd(property);
+    const std::size_t start = out.size();
+    // As most TEL lines: no quoted parameter and no B, so no encoding
+    // named, and the number alone in the value, read at once; a value the
+    // quick field takes holds no fold.
+    if (const std::size_t stop = firstOf(raw, 0, ':', '"', 'b', 'B');
+        stop < raw.size() && raw[stop] == ':') {
+        // `before` ends where the property starts: one copy for both.
+        out.append(before.data(), before.size() + stop + 1);
+        if (quickField(raw.substr(stop + 1), out))
+            return raw.size();
+        out.resize(start);
+    }
     const std::size_t colon = colonOf(raw);
     const std::string_view parameters = raw.substr(0, colon);
     std::string_view value = raw.substr(std::min(colon + 1, raw.size()));
@@ -234,9 +243,7 @@ std::size_t VCardReader::rewriteTel(std::string_view before, std::string_view pr
         offset = 4;
         number = value.substr(4, value.find(';') == value.npos ? value.npos : value.find(';') - 4);
     }
-    const std::size_t start = out.size();
     if (!number.empty() && !encodedForTransport(parameters)) {
-        // `before` ends where the property starts: one copy for both.
         out.append(before.data(), before.size() + written(offset));
         if (field(number, out, line) == Verdict::Converted)
             return written(offset + number.size() - 1) + 1;
