@@ -12,6 +12,7 @@
 #include <rewriting/formats.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -178,6 +179,56 @@ private:
             problem(lines, "ce n'est pas de l'UTF-8 valide");
         out += end;
         return false;
+    }
+
+    // Lines of eight digits, as lists of numbers are: answered here, many at
+    // a time, from the rules' table of first pairs when it tells the whole
+    // answer; through the rules otherwise.
+    std::size_t quickLines(std::string_view text, char lineEnd, std::string &out) override
+    {
+        std::array<char, 4096> made; // written a block at a time, not a call a line
+        if (end.size() > 64)
+            return 0;
+        std::size_t at = 0, size = 0;
+        for (;;) {
+            // A CR before an LF is no part of the line; where lines end in CR, a
+            // second one ends an empty line.
+            const std::size_t rest = text.size() - at,
+                              returns = lineEnd == '\n' && rest > 9 && text[at + 8] == '\r';
+            const std::string_view digits = text.substr(at, 8);
+            if (rest <= 8 + returns || text[at + 8 + returns] != lineEnd
+                || !std::all_of(
+                    digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                break;
+            if (size + 14 + end.size() > made.size()) {
+                out.append(made.data(), size);
+                size = 0;
+            }
+            const conversion::Eight eight = conversion::findEight(digits.data());
+            char *to = made.data() + size;
+            if (eight.noRule) {
+                std::memset(to, '?', 10);
+                to += 10;
+            } else if (eight.whole && eight.kept == 0) {
+                // Its prefix of two, then the pairs, each after a dot.
+                std::memcpy(to, eight.prefix.data(), 2);
+                to += 2;
+                for (std::size_t k = 0; k < 8; k += 2, to += 3) {
+                    to[0] = '.';
+                    std::memcpy(to + 1, digits.data() + k, 2);
+                }
+            } else {
+                out.append(made.data(), size);
+                conversion::appendConversion(digits, out);
+                to = made.data();
+            }
+            std::memcpy(to, end.data(), end.size());
+            size = std::size_t(to - made.data()) + end.size();
+            at += 9 + returns;
+            ++lines;
+        }
+        out.append(made.data(), size);
+        return at;
     }
 
     std::string end;
