@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -195,10 +196,12 @@ private:
             // second one ends an empty line.
             const std::size_t rest = text.size() - at,
                               returns = lineEnd == '\n' && rest > 9 && text[at + 8] == '\r';
+            if (rest <= 8 + returns || text[at + 8 + returns] != lineEnd)
+                break;
             const std::string_view digits = text.substr(at, 8);
-            if (rest <= 8 + returns || text[at + 8 + returns] != lineEnd
-                || !std::all_of(
-                    digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            std::uint64_t word;
+            std::memcpy(&word, digits.data(), 8);
+            if (!conversion::eightDigits(word))
                 break;
             if (size + 14 + end.size() > made.size()) {
                 out.append(made.data(), size);
@@ -222,8 +225,9 @@ private:
                 conversion::appendConversion(digits, out);
                 to = made.data();
             }
-            std::memcpy(to, end.data(), end.size());
-            size = std::size_t(to - made.data()) + end.size();
+            for (char c : end) // a byte or two: no call
+                *to++ = c;
+            size = std::size_t(to - made.data());
             at += 9 + returns;
             ++lines;
         }

@@ -419,10 +419,7 @@ Verdict rewriteCore(const Written &w, Composed &out)
         return false;
     }
     std::memcpy(digits.data(), &word, 8);
-    // Each byte 0x30 to 0x39, which six more leaves under 0x40.
-    constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0u, zeros = 0x3030303030303030u,
-                            sixes = 0x0606060606060606u;
-    return (word & highs) == zeros && ((word + sixes) & highs) == zeros;
+    return conversion::eightDigits(word);
 }
 
 // A new number's prefix, at most four bytes: copied in one store.

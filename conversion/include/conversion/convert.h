@@ -56,6 +56,14 @@ struct Eight
     std::array<char, 4> prefix{};
 };
 Eight findEight(const char *digits);
+// Whether eight bytes, as one word, are all ASCII digits: each 0x30 to 0x39,
+// which six more leaves under 0x40.
+constexpr bool eightDigits(std::uint64_t word)
+{
+    constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0u, zeros = 0x3030303030303030u,
+                            sixes = 0x0606060606060606u;
+    return (word & highs) == zeros && ((word + sixes) & highs) == zeros;
+}
 // The same, dialled after 161, as Paris was from the provinces: what find()
 // makes of the eleven digits, the kept ones counted from the eight.
 Eight findEightAfterParis(const char *digits);
