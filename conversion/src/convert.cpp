@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace conversion {
@@ -172,11 +175,18 @@ template <typename Char> void show(const Found<Char> &found, std::basic_string<C
 
 Eight findEight(const char *digits)
 {
-    const Eight &entry = eights[std::size_t(digits[0] - '0') * 10 + std::size_t(digits[1] - '0')];
+    // The eight read as one word, and taken apart in registers: a byte read
+    // at a time from what the caller has just written would wait on it.
+    std::uint64_t word;
+    std::memcpy(&word, digits, 8);
+    const auto byte = [word](std::size_t k) {
+        return std::endian::native == std::endian::little ? word >> 8 * k & 0xFF
+                                                          : word >> (56 - 8 * k) & 0xFF;
+    };
+    const Eight &entry = eights[(byte(0) - '0') * 10 + (byte(1) - '0')];
     // The rule of 161 alone reads past the first pair, at the start of the
     // digits it leaves: there the eight are read the whole way.
-    const char *left = digits + entry.kept;
-    if (left[0] == '1' && left[1] == '6' && left[2] == '1')
+    if (byte(entry.kept) == '1' && byte(entry.kept + 1u) == '6' && byte(entry.kept + 2u) == '1')
         return eightOf(read(std::string_view(digits, 8)), digits);
     return entry;
 }
