@@ -112,7 +112,7 @@ private:
                 break;
             const std::size_t end = std::size_t(found - text.data()) + 1;
             const std::string_view line = text.substr(at, end - at);
-            if (line.size() > longestField || quotedPrintable(line))
+            if (line.size() > longestField || (softBreak(line) && quotedPrintable(line)))
                 break;
             if (isTel(line)) {
                 if (end == text.size() || isFold(text.substr(end)))
@@ -147,7 +147,10 @@ private:
     std::size_t heldByLines() const override { return held.size(); }
 
     // A quoted-printable line that ends in = goes on with the next line.
-    static bool softBreak(std::string_view text) { return withoutLineEnd(text).ends_with('='); }
+    [[gnu::always_inline]] static bool softBreak(std::string_view text)
+    {
+        return withoutLineEnd(text).ends_with('=');
+    }
     static bool quotedPrintable(std::string_view property)
     {
         return softBreak(property)
