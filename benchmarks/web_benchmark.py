@@ -4,7 +4,9 @@ key event to the painted result, beside a floor page with the same controls
 and no WebAssembly (the built page with its scripts replaced by one that
 shows the box's text as the result); and a 25 MB vCard converted in the page,
 with the longest task its main thread ran meanwhile, beside the same file
-through the command line.
+through the command line and through the browser alone (the floor page's
+worker reads the file whole and offers it back unchanged: no page can do less
+with a file).
 
 Usage: web_benchmark.py SINGLE_FILE CONVQVR [RUNS]
 """
@@ -26,6 +28,16 @@ nhc.addEventListener("input", () => { qvr.textContent = nhc.value; });
 nhc.focus();
 document.documentElement.dataset.ready = "";
 performance.mark("ready");
+const copier = URL.createObjectURL(new Blob([
+    "onmessage = async ({data: file}) => postMessage(new Blob([await file.arrayBuffer()]));"]));
+let spare = new Worker(copier);
+const chooser = document.getElementById("fichier"), link = document.getElementById("converti");
+chooser.addEventListener("change", () => {
+    const worker = spare;
+    spare = new Worker(copier);
+    worker.onmessage = ({data}) => { link.href = URL.createObjectURL(data); link.hidden = false; };
+    worker.postMessage(chooser.files[0]);
+});
 </script>"""
 
 # Notes when each key event's result has been painted: after the frame that
@@ -88,19 +100,26 @@ def write_cards(path, size):
                        "END:VCARD\r\n").encode())
 
 
-def address_book(driver, url, convqvr, work, runs):
+def convert_in(driver, url, cards):
+    """The time to the offered copy, and the longest main-thread task."""
+    driver.get(url)
+    ready(driver)
+    driver.execute_script(WATCH_FILE)
+    driver.find_element("id", "fichier").send_keys(cards)
+    while driver.execute_script("return converted") is None:
+        time.sleep(0.05)
+    return driver.execute_script("return converted"), driver.execute_script("return longest")
+
+
+def address_book(driver, url, floor_url, convqvr, work, runs):
     cards = os.path.join(work, "carnet.vcf")
     write_cards(cards, 25 * 1000 * 1000)
-    page, longest = [], []
+    page, longest, floor = [], [], []
     for _ in range(runs):
-        driver.get(url)
-        ready(driver)
-        driver.execute_script(WATCH_FILE)
-        driver.find_element("id", "fichier").send_keys(cards)
-        while driver.execute_script("return converted") is None:
-            time.sleep(0.05)
-        page.append(driver.execute_script("return converted"))
-        longest.append(driver.execute_script("return longest"))
+        took, task = convert_in(driver, url, cards)
+        page.append(took)
+        longest.append(task)
+        floor.append(convert_in(driver, floor_url, cards)[0])
     line = []
     for _ in range(runs):
         with open(cards, "rb") as given:
@@ -111,6 +130,9 @@ def address_book(driver, url, convqvr, work, runs):
     print(f"row: page, a {size:.0f} MB vCard converted | {statistics.median(page):.0f} ms; the command line "
           f"{statistics.median(line):.0f} ms ({statistics.median(page) / statistics.median(line):.1f}x) | "
           "for comparison")
+    print(f"row: page, the same file read and offered back by the browser alone | "
+          f"{statistics.median(floor):.0f} ms ({statistics.median(floor) / statistics.median(line):.1f}x "
+          "the command line) | the page's floor")
     print(f"row: page, longest main-thread task meanwhile | {max(longest):.0f} ms (0: none over 50 ms) | "
           "no freeze")
 
@@ -125,7 +147,8 @@ def main(single, convqvr, runs=10):
     try:
         figures = {name: measure(driver, "file://" + os.path.abspath(path), runs)
                    for name, path in (("page", single), ("floor", floor))}
-        address_book(driver, "file://" + os.path.abspath(single), convqvr, work, 5)
+        address_book(driver, "file://" + os.path.abspath(single), "file://" + os.path.abspath(floor),
+                     convqvr, work, 5)
     finally:
         driver.quit()
         shutil.rmtree(work)
