@@ -112,6 +112,7 @@ TEST(Field, WrittenFormsTheirStylesAndWhatIsLeftAlone)
         {"19 44 12 34", U, "", U""}, // too short to be an international number
         {"42.12 34-56", U, "", U""}, // separators of three kinds
         {"42 12 34 56.", U, "", U""},
+        {"4212345:", U, "", U""}, // the byte after 9 is no digit
         // What follows a number is kept, and read too where it is a number.
         {"(1) 45 67 89 01 poste 12", C, "01 45 67 89 01 poste 12", U""},
         {"42 12 34 56 x123", C, "04 42 12 34 56 x123", U""},
