@@ -247,6 +247,15 @@ def main(argv):
     check(done.returncode == 0 and out == ("0800.12.34.56." + end) * (lines - 1) + "01...." + end,
           f"{lines} lines in, {out.count(end)} out, status {done.returncode}")
 
+    # Standard input answers lines of eight digits as the window does, whatever
+    # their first pair, 161 after it or not: as the same numbers given as arguments.
+    numbers = [f"{pair:02}{pair * 7 % 100:02}{pair * 13 % 10000:04}" for pair in range(100)]
+    numbers += [pair + "161234" for pair in ("05", "16", "19", "36", "42")]
+    by_line = run(["-"], ("".join(number + "\n" for number in ["42123456"] + numbers)).encode())
+    by_argument = run(["42123456"] + numbers, b"")
+    check(by_line.stdout == by_argument.stdout and by_line.returncode == 0,
+          f"standard input and arguments differ: {by_line.stdout[:200]!r}, {by_argument.stdout[:200]!r}")
+
     # A write that fails is said, never a silent success.
     with open("/dev/full", "wb") as full:
         done = run(["42123456"], b"", stdout=full)
